@@ -1,17 +1,13 @@
 // erp-host --batch reminders on a generated demo database: letters to PDF and mails to a local
 // SMTP server, one output line per send, and the exit codes.
 #include "erpdb.h"
+#include "tests/reminders/LocalSmtp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -22,20 +18,6 @@ struct HostRun {
     QString out;
     QString err;
 };
-
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 class ReminderBatch : public ::testing::Test {
 protected:
@@ -63,12 +45,6 @@ protected:
                        QStringLiteral("2020-01-01")})
                       .code,
                   0);
-    }
-    void TearDown() override {
-        if (sink.state() != QProcess::NotRunning) {
-            sink.closeWriteChannel();
-            sink.waitForFinished(10000);
-        }
     }
 
     void config(const QString& text) {
@@ -123,7 +99,7 @@ protected:
     static inline QString s_template;
     QTemporaryDir home;
     QString database;
-    QProcess sink;
+    scadlav::testing::LocalSmtpSink sink;
 };
 
 TEST_F(ReminderBatch, PdfHoldsALetterForEverySupplierPrinted) {
@@ -143,15 +119,10 @@ TEST_F(ReminderBatch, PdfHoldsALetterForEverySupplierPrinted) {
 }
 
 TEST_F(ReminderBatch, MailRunSendsOrListsEverySupplierAndTheServerReceivesThem) {
-    const int port = freePort();
     const QString mails = home.filePath(QStringLiteral("mails"));
     QDir().mkpath(mails);
-    sink.start(
-        QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(SCADLAV_SOURCE_DIR "/tests/reminders/smtp_sink.py"), QString::number(port), mails});
-    ASSERT_TRUE(sink.waitForReadyRead(20000));
-    config(QStringLiteral("[Mail]\nServer=smtp://127.0.0.1:%1\nFrom=programmazione@officinedemo.it\n")
-               .arg(port));
+    ASSERT_TRUE(sink.start(mails)) << sink.errors().toStdString();
+    config(QStringLiteral("[Mail]\nServer=%1\nFrom=programmazione@officinedemo.it\n").arg(sink.url()));
 
     const HostRun r = run(reminders(QStringLiteral("mail")) +
                           QStringList{QStringLiteral("--contact-type"), QStringLiteral("PROD")});
@@ -164,8 +135,7 @@ TEST_F(ReminderBatch, MailRunSendsOrListsEverySupplierAndTheServerReceivesThem) 
     EXPECT_TRUE(r.out.contains(QStringLiteral("Invio e-mail solleciti terminato")));
 
     // The server gone: every send fails, the job says so with exit code 4.
-    sink.closeWriteChannel();
-    sink.waitForFinished(10000);
+    sink.stop();
     const HostRun down = run(reminders(QStringLiteral("mail")) +
                              QStringList{QStringLiteral("--contact-type"), QStringLiteral("PROD")});
     EXPECT_EQ(down.code, 4) << down.out.toStdString();
